@@ -275,6 +275,10 @@ struct Unit {
     // them that does.
     uint32_t segmentsBegin = 0;
     uint32_t segmentsEnd = 0;
+    // A loop unit whose own jump back goes past the operations that work out
+    // the same value on every pass (done once each time the loop is entered
+    // from elsewhere): the first operation of that jump's unit, or kNoOp.
+    uint32_t againOp = kNoOp;
 };
 
 // Where a run can end before an instruction: the instruction, the end of its
@@ -316,6 +320,9 @@ struct QuickCode final : FastCode {
     std::vector<ExitPoint> exits;
     std::vector<PictureEntry> pictures;
     std::vector<Segment> segments;
+    // The units such loops' jumps back go on with: their first operation is
+    // `againOp` of the unit they repeat. A deque never moves them.
+    std::deque<Unit> loopsAgain;
     // Where a run can start: 1 + the operation that does the instruction at
     // each index (after the pushes in front of it), 0 where none can.
     std::array<uint32_t, Machine::kCodeTableSize> entries{};

@@ -122,6 +122,12 @@ bool TakesItsTime(UnaryFunction f) {
     return f != UnaryFunction::kSqr && f != UnaryFunction::kAbs && f != UnaryFunction::kInt;
 }
 
+// The operations that end a unit.
+bool EndsAUnit(uint16_t code) {
+    return code == kExit || code == kJump || code == kJumpIfBytes || code == kJumpIfSlot ||
+           (code >= kCompareJumpFF && code <= kCompareJumpAny) || code == kForNext;
+}
+
 // The comparison of a comparison form (its FF form's distance from kEqFF).
 Comparison ComparisonOf(uint16_t form) {
     return static_cast<Comparison>((form - kEqFF) / (kNeFF - kEqFF));
@@ -301,12 +307,20 @@ private:
             op.target = UnitAt(op.target);
             if (op.code != kJump) op.next = UnitAt(op.next);
         }
+        for (uint32_t u = 0; u < q_.units.size(); ++u) HoistInvariants(u);
         for (Unit& unit : q_.units)
             if (unit.firstOp != kNoOp) unit.first = &q_.ops[unit.firstOp];
         for (const uint32_t index : jumpOps_) {
             Op& op = q_.ops[index];
             op.taken = &q_.units[op.target];
             if (op.code != kJump) op.onward = &q_.units[op.next];
+        }
+        for (const Unit& unit : q_.units) {
+            if (unit.againOp == kNoOp) continue;
+            Unit& again = q_.loopsAgain.emplace_back(unit);
+            again.firstOp = unit.againOp;
+            again.first = &q_.ops[unit.againOp];
+            q_.ops[LastOpOf(unit)].taken = &again;
         }
         for (Op& op : q_.ops)
             if (op.out != nullptr) op.result = op.out->value;
@@ -315,14 +329,171 @@ private:
         for (Op& op : q_.ops) op.label = labels[op.code];
     }
 
+    // --- Loops: what every pass works out alike ---
+
+    // The operation that ends a unit with operations.
+    uint32_t LastOpOf(const Unit& unit) const {
+        uint32_t k = unit.firstOp;
+        while (!EndsAUnit(q_.ops[k].code)) ++k;
+        return k;
+    }
+
+    // Bytes of Items' blocks an operation writes.
+    struct Written {
+        const std::byte* begin;
+        const std::byte* end;
+        uint32_t op;
+    };
+
+    // Adds what `op` (number `index`) writes; false where it may write where
+    // this cannot tell (an assignment of any pair, a float array element).
+    static bool AddWrites(const Op& op, uint32_t index, std::vector<Written>& written) {
+        const auto add = [&](const std::byte* at, size_t bytes) {
+            written.push_back({at, at + bytes, index});
+        };
+        const uint16_t c = op.code;
+        if (HoldsItsResult(c) || c == kGetPixelFF || c == kGetPixelAny || c == kGetPixelSum ||
+            c == kGetPaletteAny) {
+            if (op.out != nullptr) add(op.out->value, op.out->size);
+            return true;
+        }
+        switch (c) {
+            case kAssignComponentF:
+            case kAssignComponentB:
+            case kAssignComponentR:
+            case kAssignLumF:
+            case kAssignLumB:
+            case kAssignLumR:
+                add(op.c.bytes, 1);
+                [[fallthrough]];
+            case kAssignFloatF:
+            case kAssignFloatB:
+            case kAssignFloatR:
+            case kAssignFromElement:
+            case kAssignColour:
+            case kAssignRgbFromHbs:
+            case kAssignHbsFromRgb:
+            case kForNext:
+                add(op.b.bytes, kColourBytes);
+                return true;
+            // Image rows, colour tables and the CodeTable's operands only.
+            case kSetPixelFF:
+            case kSetPixelAny:
+            case kSetPixelSum:
+            case kSetPixelValFF:
+            case kSetPixelValAny:
+            case kSetPixelValSum:
+            case kSetPaletteAny:
+            case kIndexF:
+            case kIndexAny:
+            case kIndexR:
+            case kIndexPackedF:
+            case kIndexPackedAny:
+            case kIndexPackedR:
+            case kJump:
+            case kJumpIfBytes:
+            case kJumpIfSlot:
+                return true;
+            default:
+                return c >= kCompareJumpFF && c <= kCompareJumpAny;
+        }
+    }
+
+    // + - * / of floats or of an image's size or depth and a float: the
+    // operations worth doing once per loop when their operands stay the same.
+    static bool IsHoistable(uint16_t code) {
+        for (const uint16_t ff : {kAddFF, kSubFF, kMulFF, kDivFF})
+            if (code == ff || code == ff + (kAddMF - kAddFF)) return true;
+        return false;
+    }
+
+    // Whether the operand reads the same on every pass: a float nothing in
+    // the loop writes but operations already done before it, or the width,
+    // height or depth of an image variable (only an assignment of any pair
+    // changes which image a variable holds, and a loop with one is left alone).
+    static bool SameOnEveryPass(const Operand& o, uint8_t load, const std::vector<Written>& written,
+                                const std::vector<bool>& hoisted) {
+        if (load == kLoadMember) {
+            const TypeCode t = o.item->typeCode;
+            return t == kMemberWidth || t == kMemberHeight || t == kMemberBitCount;
+        }
+        if (load != kLoadFloat) return false;
+        for (const Written& w : written)
+            if (o.bytes < w.end && o.bytes + sizeof(float) > w.begin && !hoisted[w.op])
+                return false;
+        return true;
+    }
+
+    // A unit that jumps back to itself (a loop whose body is one unit) does
+    // the operations whose result is the same on every pass first, and its
+    // jump back goes past them: they run once each time the loop is entered
+    // from elsewhere. Only operations writing their own temporary, which
+    // nothing else in the loop reads before them, are moved. A run starts
+    // only at such a unit's first instruction, never at a later statement of
+    // it: the plain handlers may have done part of a pass before, without
+    // the moved operations.
+    void HoistInvariants(uint32_t u) {
+        Unit& unit = q_.units[u];
+        if (unit.firstOp == kNoOp) return;
+        const uint32_t last = LastOpOf(unit);
+        const Op& end = q_.ops[last];
+        if (end.code == kExit || end.target != u) return;
+        std::vector<Written> written;
+        for (uint32_t k = unit.firstOp; k <= last; ++k)
+            if (!AddWrites(q_.ops[k], k - unit.firstOp, written)) return;
+        const uint32_t count = last - unit.firstOp;
+        std::vector<bool> hoisted(count + 1, false);
+        uint32_t moved = 0;
+        for (uint32_t k = 0; k < count; ++k) {
+            const Op& op = q_.ops[unit.firstOp + k];
+            if (!IsHoistable(op.code) || op.out == nullptr ||
+                m_.CodeTable[q_.exits[op.exit].pc].item != op.out)
+                continue;
+            const std::byte* out = op.out->value;
+            const bool alone = std::none_of(written.begin(), written.end(), [&](const Written& w) {
+                return w.op != k && out < w.end && out + op.out->size > w.begin;
+            });
+            if (alone && SameOnEveryPass(op.a, op.loadA, written, hoisted) &&
+                SameOnEveryPass(op.b, op.loadB, written, hoisted)) {
+                hoisted[k] = true;
+                ++moved;
+            }
+        }
+        if (moved == 0) return;
+        // The moved operations first, then the rest, each in its order; the
+        // unit's jump stays last.
+        std::vector<Op> reordered;
+        std::vector<uint32_t> newIndex(count + 1);
+        for (const bool first : {true, false}) {
+            for (uint32_t k = 0; k <= count; ++k) {
+                if (hoisted[k] != first) continue;
+                newIndex[k] = unit.firstOp + static_cast<uint32_t>(reordered.size());
+                reordered.push_back(q_.ops[unit.firstOp + k]);
+            }
+        }
+        std::copy(reordered.begin(), reordered.end(), q_.ops.begin() + unit.firstOp);
+        unit.againOp = unit.firstOp + moved;
+        // A statement's stop goes to the first operation at or after its old
+        // first one that is still done in the pass.
+        for (uint32_t s = unit.segmentsBegin; s < unit.segmentsEnd; ++s) {
+            Segment& segment = q_.segments[s];
+            uint32_t k = segment.op - unit.firstOp;
+            while (hoisted[k]) ++k;
+            segment.op = newIndex[k];
+            q_.entries[segment.pc] = 0;
+        }
+    }
+
     // An operation that reads the float the one before it just stored reads
     // it from the register holding it instead. Not the first operation of a
     // unit, which a jump reaches from elsewhere; one where a run can start
     // finds it in the bytes when the run starts there.
     void HandOnResults() {
         std::vector<bool> first(q_.ops.size(), false);
-        for (const Unit& unit : q_.units)
+        for (const Unit& unit : q_.units) {
             if (unit.firstOp != kNoOp) first[unit.firstOp] = true;
+            if (unit.againOp != kNoOp) first[unit.againOp] = true;
+        }
         for (size_t k = 1; k < q_.ops.size(); ++k) {
             const Op& before = q_.ops[k - 1];
             if (first[k] || !HoldsItsResult(before.code) || before.result == nullptr) continue;
@@ -936,10 +1107,6 @@ std::string ListQuickCode(const QuickCode& q) {
         TARVIL_QUICK_OPS(TARVIL_QUICK_NAME)
 #undef TARVIL_QUICK_NAME
     };
-    const auto ends = [](uint16_t code) {
-        return code == kExit || code == kJump || code == kJumpIfBytes || code == kJumpIfSlot ||
-               (code >= kCompareJumpFF && code <= kCompareJumpAny) || code == kForNext;
-    };
     std::string text;
     for (const Unit& unit : q.units) {
         if (unit.firstOp == kNoOp) continue;
@@ -949,6 +1116,8 @@ std::string ListQuickCode(const QuickCode& q) {
         text += std::to_string(unit.endPc);
         text += ')';
         for (uint32_t k = unit.firstOp; k < q.ops.size(); ++k) {
+            // Where the loop's jump back goes on, past what it does once.
+            if (k == unit.againOp) text += " |";
             text += ' ';
             const Op& op = q.ops[k];
             text += kNames[op.code];
@@ -956,7 +1125,7 @@ std::string ListQuickCode(const QuickCode& q) {
             if (op.loadA == kLoadHeld || op.loadB == kLoadHeld ||
                 (op.kind == kLoadHeld && IsPixelValueStore(op.code)))
                 text += "(R)";
-            if (ends(q.ops[k].code)) break;
+            if (EndsAUnit(q.ops[k].code)) break;
         }
         text += "\n";
     }

@@ -179,6 +179,11 @@ TEST(QuickCodeTest, EveryWayOutOfARunMatchesThePlainPath) {
         {"arithmetic on two NaNs of opposite signs, alone, in a FOR loop's body and with calls",
          Lines({"float x,e,f,k,n", "For x=-300 to 300", "e=Log(x)", "f=Blog(x)", "k=e+f", "n=f*e",
                 "k=k-n+(e/f)", "n=Log(x)+Blog(x)-Sqr(x)*Asin(x)", "Next x", "DspMes(k,\" \",n)"})},
+        {"work the same on every pass of an inner loop, done once per loop, of an image that "
+         "changes size between the loops",
+         Lines({"DevCon a", "float x,k,s,w,h", "For k=1 to 40", "a=CreateImage(k*3,k%3+2,24)",
+                "w=k/2", "For x=0 to 99", "s=(a.Width-1)*2-x+s", "h=a.Height/w+x", "Next x",
+                "Next k", "DspMes(s,\" \",h)"})},
         {"a FOR over floats with a moving limit and a step that changes",
          Lines({"float i,n,s,st", "n=3000", "st=1", "For i=0.5 to n step st", "s=s+i", "n=n-0.5",
                 "Next i", "DspMes(s,\" \",n,\" \",i)"})},
@@ -238,6 +243,18 @@ TEST(QuickCodeTest, UnitsAndOperationsAsListed) {
                 "a=2-(b*3)", "v=a", "b=Sqr(a)", "v=c.Red+b"}),
          "[0,30) MulFF MaxRF MinRF AssignLumR UnaryAny AddRF MulRF SubFR AssignFloatR UnaryAny "
          "AddBF Exit\n"},
+        {"a loop's work that is the same on every pass is done once, before the pass its jump "
+         "back repeats ('|'): from image sizes, floats nothing in the loop writes, and such "
+         "results; not from what the loop writes, nor into a variable",
+         Lines({"DevCon i", "float x,s,w,k,t,u", "For x=0 to 9", "s=(i.Width-1)/2+x*w+s",
+                "t=i.Height*k+x", "w=w+2", "u=w*k", "Next x"}),
+         "[0,6) AssignFloatF AssignFloatF AssignFloatF Jump\n"
+         "[6,38) SubMF DivRF MulMF | AddFF MulRF AddRF AddFF AddFF MulRF ForNext\n"},
+        {"nothing moves out of a loop with an assignment of any pair",
+         Lines({"DevCon i", "RGB c[4],p", "float x,s", "For x=0 to 3", "s=i.Width*2+x", "c[x]=p",
+                "Next x"}),
+         "[0,6) AssignFloatF AssignFloatF AssignFloatF Jump\n"
+         "[6,22) MulMF AddRF IndexPackedF AssignAny ForNext\n"},
         {"an index worked out just before is read from the held result",
          Lines({"float h[8]", "float i,v", "v=h[i%8]", "h[i*2]=v+1"}),
          "[0,14) ModFF IndexPackedR AssignFromElement AddFF MulFF IndexPackedR AssignToElement "
