@@ -171,6 +171,10 @@ enum Comparison : uint8_t { kEq, kNe, kLt, kLe, kGt, kGe };
 // the block).
 struct PixelView {
     std::weak_ptr<Image> owner;
+    // The image itself. Images are made with std::make_shared, so the weak
+    // reference keeps the image's storage too: while it is held no other
+    // image can have this address, and comparing addresses is comparing owners.
+    const Image* image = nullptr;
     uint8_t* bottomRow = nullptr;
     uint32_t width = 0;
     uint32_t height = 0;

@@ -31,6 +31,7 @@ enum Form { kF, kB, kE, kL, kM, kR };
 [[gnu::noinline]] void LookAt(PixelView& view, const std::shared_ptr<Image>& holder) {
     view = PixelView{};
     view.owner = holder;
+    view.image = holder.get();
     Image* image = holder.get();
     if (image == nullptr || !image->hasPixels) return;
     const uint16_t bits = image->BitCount();
@@ -146,7 +147,7 @@ int32_t Coordinate(Machine& m, const Operand& o, uint8_t load, float held) {
 // The view of the image `holder` holds, made again when it holds another.
 [[gnu::always_inline]] inline const PixelView& ViewOf(PixelView& view,
                                                       const std::shared_ptr<Image>& holder) {
-    if (view.owner.owner_before(holder) || holder.owner_before(view.owner)) LookAt(view, holder);
+    if (view.image != holder.get()) LookAt(view, holder);
     return view;
 }
 

@@ -17,6 +17,9 @@ Image* BeginImageResult(Machine& m) {
     result->image.reset();
     result->typeCode = kTypeImageResult;
     try {
+        // One allocation for the image and its control block: a weak
+        // reference then keeps the address from any later image, which the
+        // faster pixel operations' views rely on.
         result->image = std::make_shared<Image>();
     } catch (const std::bad_alloc&) {
         PushStop(m, kNoMemoryMessage);
